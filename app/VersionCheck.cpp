@@ -48,18 +48,30 @@ web::ReadFunction webReader() {
     return reader;
 }
 
-// Reads that outlived their caller's limit. Each ends a few seconds later at most; those still
-// running when the application ends are waited for, so that none runs while Qt is torn down.
+// Reads that outlived their caller's limit. Each ends a few seconds later at most. They stay here
+// until they are reclaimed, by the next read or at exit, never through deleteLater: that runs only
+// if an event loop runs again, and at exit none may.
 QList<QThread*>& lingeringReads() {
     static QList<QThread*> threads;
     return threads;
 }
 
-void waitForLingeringReads() {
-    for (QThread* thread : std::exchange(lingeringReads(), {})) {
+// Waits for every lingering read (all of them at exit, so that none runs while Qt is torn down)
+// or only for those that have ended.
+void reclaimLingeringReads(bool all) {
+    QList<QThread*>& threads = lingeringReads();
+    threads.removeIf([all](QThread* thread) {
+        if (!all && !thread->isFinished()) {
+            return false;
+        }
         thread->wait();
         delete thread;
-    }
+        return true;
+    });
+}
+
+void waitForLingeringReads() {
+    reclaimLingeringReads(true);
 }
 
 } // namespace
@@ -81,6 +93,7 @@ std::optional<QString> fetchURLString(const QString& url, int timeoutMs) {
     // can be busy for seconds with a flood of headers, and a network manager that is destroyed
     // waits up to five seconds for it: here that would break the time limit and keep the windows
     // from painting. Past the limit the read is left to end by itself.
+    reclaimLingeringReads(false);
     auto outcome = std::make_shared<web::Outcome>();
     QThread* worker = QThread::create(
         [read, target, limit, outcome] { read(&target, limit, maxBodyBytes, outcome.get()); });
@@ -109,10 +122,6 @@ std::optional<QString> fetchURLString(const QString& url, int timeoutMs) {
             return true;
         }();
         lingeringReads().append(worker);
-        QObject::connect(worker, &QThread::finished, worker, [worker] {
-            lingeringReads().removeOne(worker);
-            worker->deleteLater();
-        });
         return std::nullopt;
     }
     worker->wait();
