@@ -1,9 +1,15 @@
 #include "app/web/WebRead.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <memory>
 #include <type_traits>
@@ -66,11 +72,45 @@ zarn::web::Outcome fetchHere(const QUrl& target, int timeoutMs, qint64 maxBodyBy
     return {true, std::move(body)};
 }
 
+// The name that a network manager's own thread has in the system, cut to the 15 bytes it keeps.
+constexpr char managerThreadName[] = "QNetworkAccessM";
+
+// The ids of the network managers' threads that run now.
+QSet<QString> managerThreads() {
+    QSet<QString> found;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == managerThreadName) {
+            found.insert(task);
+        }
+    }
+    return found;
+}
+
+// A network manager waits five seconds for its thread when it is destroyed. A thread still busy
+// then (a flood of headers keeps it so for longer) is left to delete itself through this thread's
+// events once it ends, and this thread must still run them then, or that thread is never
+// reclaimed. So this thread ends only after the one its read started has, up to a bound; those
+// of earlier reads are theirs to wait for.
+void outliveManagerThread(const QSet<QString>& before) {
+    constexpr int boundMs = 60000;
+    const QDeadlineTimer bound(boundMs);
+    while (!(managerThreads() - before).isEmpty() && !bound.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    // The deletion that its last signal asks for is done when this thread ends.
+    QCoreApplication::sendPostedEvents();
+}
+
 } // namespace
 
 // The entry point that the application resolves by name (zarn::web::readSymbol).
 extern "C" __attribute__((visibility("default"))) void
 zarnWebRead(const QUrl* target, int timeoutMs, qint64 maxBodyBytes, zarn::web::Outcome* outcome) {
     static_assert(std::is_same_v<decltype(&zarnWebRead), zarn::web::ReadFunction>);
+    const QSet<QString> before = managerThreads();
     *outcome = fetchHere(*target, timeoutMs, maxBodyBytes);
+    outliveManagerThread(before);
 }
