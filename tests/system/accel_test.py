@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""The accelerator choice of run.py against stand-ins for qemu and /dev/kvm: KVM only where a
+"""The accelerator choice of guest.py against stand-ins for qemu and /dev/kvm: KVM only where a
 probe boot prints, every stand-in ended whatever it does."""
 import os, shutil, sys, tempfile, time, unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import run  # noqa: E402
+import guest  # noqa: E402
 
 LIMIT = 2
 STAND_INS = {  # what the stand-in qemu does once started
@@ -48,7 +48,7 @@ class ChooseAccel(unittest.TestCase):
                 (self.dir / "started").unlink(missing_ok=True)
                 os.environ["ZARN_SYSTEM_ACCEL"] = forced
                 started = time.time()
-                accel, why = run.choose_accel("/vmlinuz", self.stand_in(behaviour), str(kvm),
+                accel, why = guest.choose_accel("/vmlinuz", self.stand_in(behaviour), str(kvm),
                                               LIMIT)
                 took = time.time() - started
                 self.assertEqual((accel, reason in why), (chosen, True), why)
@@ -62,7 +62,7 @@ class ChooseAccel(unittest.TestCase):
     def test_bad_setting(self):
         os.environ["ZARN_SYSTEM_ACCEL"] = "hvf"
         with self.assertRaises(SystemExit) as stop:
-            run.choose_accel("/vmlinuz", self.stand_in("boots"), str(self.kvm), LIMIT)
+            guest.choose_accel("/vmlinuz", self.stand_in("boots"), str(self.kvm), LIMIT)
         self.assertIn("not kvm or tcg", str(stop.exception))
 
 
