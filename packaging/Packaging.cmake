@@ -63,6 +63,8 @@ if(ZARN_BUILD_TESTS)
   set_tests_properties(command_lines PROPERTIES TIMEOUT 120)
   add_test(NAME system_accel COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/system/accel_test.py)
   set_tests_properties(system_accel PROPERTIES TIMEOUT 60)
+  add_test(NAME system_agent COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/system/agent_test.py)
+  set_tests_properties(system_agent PROPERTIES TIMEOUT 60)
 endif()
 
 if(ZARN_BUILD_BENCH)

@@ -111,9 +111,10 @@ class Agent:
             line, found, rest = self.buffer.partition(b"\n")
             if found:
                 self.buffer = rest
-                # The sentinel 0xFF of a guest-sync-delimited answer starts its line.
+                # The sentinel 0xFF of a guest-sync-delimited answer ends whatever came before
+                # it, such as a line that a reset cut off.
                 with contextlib.suppress(ValueError):
-                    message = json.loads(line.lstrip(b"\xff"))
+                    message = json.loads(line.rpartition(b"\xff")[2])
                     if isinstance(message, dict) and wanted in (message.get("id"),
                                                                 message.get("return")):
                         return message
