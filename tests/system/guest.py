@@ -9,6 +9,11 @@ HELPER = "/usr/libexec/zarn/zarn-shutdown"
 SUDO = "sudo -S -k -p ''"  # the application's own prefix; the password goes to its stdin
 
 PROBE_LIMIT = 15
+# Seconds the agent may take to answer a command. A guest under TCG on a host whose two cores are
+# shared with compilers and another guest took over 10 s once in ten restarts, right after a boot;
+# an answer slower than SLOW_ANSWER is said in the log, so that slowness is seen, not hidden.
+ANSWER_LIMIT = 60
+SLOW_ANSWER = 5
 # A kernel that runs prints its first line within a second under KVM. A /dev/kvm that opens on a
 # processor without virtualisation makes qemu run nothing, and print nothing, for ever.
 
@@ -134,13 +139,17 @@ class Agent:
         self.socket.sendall(b"\xff" + json.dumps(request).encode() + b"\n")
         return self._answer(self.next_id, time.monotonic() + seconds) is not None
 
-    def command(self, name, seconds=10, **arguments):
+    def command(self, name, seconds=ANSWER_LIMIT, **arguments):
         """The command's return value; Failure when it fails or no answer comes in time."""
         self.next_id += 1
         key = f"zarn-{self.next_id}"
         request = {"execute": name, "arguments": arguments, "id": key}
         self.socket.sendall(json.dumps(request).encode() + b"\n")
-        answer = self._answer(key, time.monotonic() + seconds)
+        asked = time.monotonic()
+        answer = self._answer(key, asked + seconds)
+        if time.monotonic() - asked > SLOW_ANSWER:
+            print(f"test-system: the guest's agent took {time.monotonic() - asked:.1f} s to "
+                  f"answer {name}", flush=True)
         if answer is None:
             raise Failure(f"the guest's agent did not answer {name} within {seconds} s")
         if "error" in answer:
@@ -150,18 +159,22 @@ class Agent:
     def run(self, script, seconds):
         """Runs a bash script as root, stderr with stdout, under the guest's own `timeout` of the
         same length: its exit status (124 past the limit) and output."""
-        pid = self.command("guest-exec", path="/usr/bin/timeout", arg=[
-            "-k", "5", str(math.ceil(seconds)), "/bin/bash", "-c", "exec 2>&1\n" + script],
-            **{"capture-output": True})["pid"]
-        end, pause = time.monotonic() + seconds + 10, 0.02
-        while True:
-            status = self.command("guest-exec-status", pid=pid)
-            if status.get("exited"):
-                break
-            if time.monotonic() > end:
-                raise Failure(f"no end within {seconds} s of: {script}")
-            time.sleep(pause)
-            pause = min(0.25, pause * 1.5)  # short commands answer at once, long ones are asked less
+        try:
+            pid = self.command("guest-exec", path="/usr/bin/timeout", arg=[
+                "-k", "5", str(math.ceil(seconds)), "/bin/bash", "-c", "exec 2>&1\n" + script],
+                **{"capture-output": True})["pid"]
+            end, pause = time.monotonic() + seconds + 10, 0.02
+            while True:
+                status = self.command("guest-exec-status", pid=pid)
+                if status.get("exited"):
+                    break
+                if time.monotonic() > end:
+                    raise Failure(f"no end within {seconds} s")
+                # Short commands are done at once; long ones are asked less often.
+                time.sleep(pause)
+                pause = min(0.25, pause * 1.5)
+        except Failure as failure:
+            raise Failure(f"{failure}, running: {script}") from failure
         out = base64.b64decode(status.get("out-data", "")).decode(errors="replace")
         code = status["exitcode"] if "exitcode" in status else 128 + status.get("signal", 0)
         return code, out.rstrip("\n")
@@ -179,6 +192,7 @@ class Guest:
         self.qemu = self.agent = None
         self.offset = 0.0  # guest clock minus host clock
         self.log = workdir / f"{name}.qemu"
+        self.console = workdir / f"{name}.console"
 
     def _overlay_on(self, backing, form):
         self.overlay.unlink(missing_ok=True)
@@ -190,13 +204,15 @@ class Guest:
         d, s = self.dir, self.name
         for sock in (d / f"{s}.qmp", d / f"{s}.qga"):
             sock.unlink(missing_ok=True)
-        self.log_start = self.log.stat().st_size if self.log.exists() else 0  # this boot's part
+        # This boot's part of qemu's log and of the console, which every boot appends to.
+        self.log_start = self.log.stat().st_size if self.log.exists() else 0
+        self.console_start = self.console.stat().st_size if self.console.exists() else 0
         with open(self.log, "a") as log:
             self.qemu = subprocess.Popen([
                 "qemu-system-x86_64", "-machine", f"pc,accel={self.accel}", "-m", "1024",
                 "-smp", "1", "-display", "none", "-nodefaults", "-no-user-config", "-nic", "none",
                 "-rtc", "base=utc", "-global", "PIIX4_PM.disable_s3=0",
-                "-chardev", f"file,id=con,path={d / s}.console", "-serial", "chardev:con",
+                "-chardev", f"file,id=con,path={self.console},append=on", "-serial", "chardev:con",
                 "-device", "virtio-serial",
                 "-chardev", f"socket,id=qga,path={d / s}.qga,server=on,wait=off",
                 "-device", "virtserialport,chardev=qga,name=org.qemu.guest_agent.0",
@@ -225,6 +241,12 @@ class Guest:
                 said = log.read().decode(errors="replace").strip()
             raise Failure(f"qemu stopped with status {self.qemu.returncode}: "
                           f"{said.splitlines()[-1] if said else 'nothing said'}")
+
+    def console_tail(self, lines=15):
+        """The last lines that the guest's console showed in this boot."""
+        with open(self.console, "rb") as console:
+            console.seek(self.console_start)
+            return "".join(console.read().decode(errors="replace").splitlines(True)[-lines:])
 
     def _read_qmp(self, stream):
         for line in stream:

@@ -45,7 +45,8 @@ def run_scenarios(g, scenarios, results):
     task, a server, a guest asleep or without its agent) reach the next scenario."""
     def record(title, ok, text):
         results.append((title, ok, text))
-        print(f"test-system: guest {g.name}: {title}: {'PASS' if ok else 'FAIL'}", flush=True)
+        print(f"test-system: guest {g.name}: {title}: " +
+              ("PASS" if ok else "FAIL: " + (text.splitlines() or [""])[0][:200]), flush=True)
 
     broken = None
     try:
@@ -68,7 +69,8 @@ def run_scenarios(g, scenarios, results):
                 g.save_installed()
             record(title, True, text)
         except Exception as error:  # noqa: BLE001
-            record(title, False, f"{error}\n  QMP status: {g.status()}")
+            record(title, False, f"{error}\n  QMP status: {g.status()}\n  the end of the "
+                   f"console of that boot:\n{g.console_tail()}")
             if g.installed is None:
                 broken = "the package was not installed"
                 continue
@@ -111,15 +113,10 @@ def main():
             t.join()
         rows = [r for name in results for r in results[name]]
         failed = [(title, text) for title, ok, text in rows if not ok]
-        # What a failure saw (journals, consoles) comes first and the table last, so that the
+        # What a failure saw (journals, the console) comes first and the table last, so that the
         # end of the log, which is often all that is kept, names every scenario's result.
         for title, text in failed:
             print(f"\n--- {title}: what it saw\n{text}")
-        for name in results if failed else ():
-            console = workdir / f"{name}.console"
-            if console.exists():
-                print(f"\n--- guest {name}: end of its console\n" + "".join(
-                    console.read_text(errors="replace").splitlines(True)[-15:]))
         print(f"\naccelerator: {accel} ({why})")
         print(f"{'scenario':24} {'result':6} measured against the deadline T")
         for title, ok, text in rows:
