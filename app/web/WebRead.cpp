@@ -17,6 +17,19 @@
 
 namespace {
 
+// Far above what any web server sends with a small file. Qt reads headers of any size, for as
+// long as they take: without a bound of its own the outcome of a flood would hang on how fast
+// the machine parses it.
+constexpr qsizetype maxHeaderBytes = 64 * 1024;
+
+qsizetype headerBytes(const QNetworkReply& reply) {
+    qsizetype bytes = 0;
+    for (const auto& [name, value] : reply.rawHeaderPairs()) {
+        bytes += name.size() + value.size();
+    }
+    return bytes;
+}
+
 zarn::web::Outcome fetchHere(const QUrl& target, int timeoutMs, qint64 maxBodyBytes) {
     QNetworkAccessManager manager;
     QNetworkRequest request(target);
@@ -63,6 +76,12 @@ zarn::web::Outcome fetchHere(const QUrl& target, int timeoutMs, qint64 maxBodyBy
     // An error page is not a version file; Qt reports only some statuses as errors.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299) {
+        return {};
+    }
+    // Past 100 fields Qt drops every header and reads on: an answer without any, which no web
+    // server sends, has lost its framing and whatever else it said.
+    const qsizetype headers = headerBytes(*reply);
+    if (headers == 0 || headers > maxHeaderBytes) {
         return {};
     }
     QByteArray body = reply->readAll();

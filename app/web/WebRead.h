@@ -19,9 +19,9 @@ inline constexpr char moduleFileName[] = "libzarn-web.so";
 inline constexpr char readSymbol[] = "zarnWebRead";
 
 /// Reads `*target` (a valid http or https URL) with a network manager of the calling thread and
-/// fills `*outcome`: redirects followed unless from https to http, a body over `maxBodyBytes` or
-/// no answer within `timeoutMs` is a failure. Blocks the calling thread, which runs an event loop
-/// meanwhile.
+/// fills `*outcome`: redirects followed unless from https to http, a body over `maxBodyBytes`,
+/// headers over 64 KiB in all or no answer within `timeoutMs` is a failure. Blocks the calling
+/// thread, which runs an event loop meanwhile.
 using ReadFunction = void (*)(const QUrl* target, int timeoutMs, qint64 maxBodyBytes,
                               Outcome* outcome);
 

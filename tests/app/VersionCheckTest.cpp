@@ -416,6 +416,25 @@ TEST_F(VersionCheckTest, HugeHeadersGiveTheFailureAlertWithinTheLimit) {
     }
 }
 
+TEST_F(VersionCheckTest, FetchRefusesTooManyOrTooLargeHeadersHoweverQuicklyTheyAreRead) {
+    const struct {
+        int lines;
+        int lineBytes;
+        bool accepted;
+    } cases[] = {{50, 24, true}, {150, 24, false}, {1, 70000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        HttpResponse response;
+        response.body = "2.0";
+        for (int i = 0; i < c.lines; ++i) {
+            response.rawHeaders +=
+                "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(c.lineBytes, 'y') + "\r\n";
+        }
+        server.setResponse("/headers", response);
+        EXPECT_EQ(zarn::fetchURLString(server.url("/headers"), 20000).has_value(), c.accepted);
+    }
+}
+
 TEST_F(VersionCheckTest, FetchRefusesMalformedAndNonWebUrls) {
     serve("2.0");
     const QString port = QString::number(server.port());
